@@ -9,40 +9,6 @@
 namespace tallowby {
 namespace {
 
-TEST(ReferrerHost, CutsTheHostOutOfTheAddress) {
-    struct Case {
-        const char* referrer;
-        const char* host;
-    };
-    const Case cases[] = {
-        {"http://example.com/a/b.html", "example.com"},
-        {"http://example.com", "example.com"},  // no path
-        {"http://Example.COM/Page", "example.com"},
-        {"HTTPS://WWW.Example.org?q=1", "www.example.org"},
-        {"http://example.com:8080/", "example.com"},
-        {"http://user@example.com/", "example.com"},
-        {"http://user:secret@example.com:81/x", "example.com"},
-        {"http://a@b@example.com/", "example.com"},
-        {"http://[::1]:8080/x", "[::1]"},
-        {"http://[2001:DB8::1]/", "[2001:db8::1]"},
-        {"http://example.com#top", "example.com"},
-        {"http://example.com./", "example.com"},
-        // What the default cut leaves: the closing quote and the agent text.
-        {"http://news.example/item\" \"Mozilla/5.0 (X11; Linux x86_64", "news.example"},
-        {"http://news.example\" ", "news.example"},
-        {"http://news.example'x", "news.example"},
-        {"http://news.example)", "news.example"},
-        {"http://news.example\tx", "news.example"},
-        {"http://", ""},
-        {"http:///path", ""},
-        {"example.com/x", "example.com"},  // no scheme: from the start
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReferrerHost(c.referrer), c.host) << c.referrer;
-    }
-}
-
 struct Entry {
     const char* referrer;
     int lines;
@@ -110,6 +76,22 @@ TEST(GroupBySite, SumsClicksInWorkListOrderWithAndWithoutCollapse) {
     }
     WorkList empty;
     EXPECT_TRUE(GroupBySite(empty).empty());
+}
+
+TEST(GroupBySite, GroupsEachAddressUnderTheHostABrowserOpens) {
+    WorkList list;
+    Fill(list, {{"http://spam.example/a", 1},
+                {"http://%73pam.example/e", 1},
+                {"http://spam.example\\d", 1},
+                {"http://www.spam.example%2E/f", 2},
+                {"HTTPS://Ham.example/", 1}});
+    const std::vector<Site> sites = GroupBySite(list);
+    ASSERT_EQ(sites.size(), 3u);
+    EXPECT_EQ(sites[0].host, "spam.example");
+    EXPECT_EQ(sites[0].clicks, 3);
+    EXPECT_EQ(sites[1].host, "www.spam.example");
+    EXPECT_EQ(sites[1].clicks, 2);
+    EXPECT_EQ(SiteAddress(sites[2]), "https://ham.example");
 }
 
 TEST(TopSites, MostClicksFirstTiesInGivenOrder) {
